@@ -134,9 +134,21 @@ class PosixOutputFile final : public OutputFile {
   // A large file's pages are handed to the device as they are written, so that a sync at its
   // end waits for the last of them only.
   static constexpr std::uint64_t kWritebackStep = 8 << 20;
+  // Bytes written from a mapping whose pages are not yet entered reach the page cache at half the
+  // pace in one large write as in writes of this size (the kernel enters the pages as it copies).
+  static constexpr std::size_t kLargestWrite = 1 << 20;
 
   bool WriteAll(const char* bytes, std::size_t size) {
-    StartWritebackEvery(size);
+    while (size > 0) {
+      const std::size_t piece = std::min(size, kLargestWrite);
+      StartWritebackEvery(piece);
+      if (!WritePiece(bytes, piece)) return false;
+      bytes += piece;
+      size -= piece;
+    }
+    return true;
+  }
+  bool WritePiece(const char* bytes, std::size_t size) {
     while (size > 0) {
       const ssize_t put = ::write(fd_, bytes, size);
       if (put < 0 && errno == EINTR) continue;

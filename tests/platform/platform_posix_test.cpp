@@ -156,6 +156,31 @@ TEST(PlatformFiles, EveryByteReadsBackAndLargeWritesAreWhole) {
   EXPECT_EQ(platform::OpenForReading(testfiles::TempFolder()), nullptr);
 }
 
+TEST(PlatformFiles, AWriteOfSeveralMebibytesFromAMappingLandsWholeAfterBufferedBytes) {
+  std::string bytes;
+  for (std::uint32_t i = 0; bytes.size() < (std::size_t{3} << 20) + 17; ++i) {
+    bytes += static_cast<char>((i * 2654435761u) >> 24);
+  }
+  const auto source = testfiles::TempFolder() / "source";
+  ASSERT_TRUE(platform::WriteWholeFile(source, bytes));
+  auto input = platform::OpenForReading(source);
+  const auto mapping = input->Map();
+  ASSERT_NE(mapping, nullptr);
+  const auto copy = testfiles::TempFolder() / "copy";
+  auto output = platform::CreateForWriting(copy);
+  ASSERT_TRUE(output->Write("head"));
+  ASSERT_TRUE(output->Write(mapping->Bytes()));
+  ASSERT_TRUE(output->Write("tail"));
+  ASSERT_TRUE(output->Finish());
+  EXPECT_EQ(platform::ReadWholeFile(copy), "head" + bytes + "tail");
+
+  if (!fs::exists("/dev/full")) return;
+  auto full = platform::CreateForWriting("/dev/full");
+  EXPECT_FALSE(full->Write(mapping->Bytes()));
+  EXPECT_FALSE(full->Write("more"));
+  EXPECT_FALSE(full->Close());
+}
+
 TEST(PlatformFiles, AMappingHoldsTheFilesBytesAndOutlivesTheFile) {
   std::string bytes;
   for (int i = 0; i < 300001; ++i) bytes += static_cast<char>(i * 7 + i / 4096);  // not a whole page
