@@ -80,11 +80,17 @@ class ProjectTextScanner {
   char lastByte_ = '\0';
 };
 
-// Null when the file cannot be opened. Throws platform::FileError on a read error.
+// Null when the file cannot be opened. Throws platform::FileError on a read error. The staged
+// file is read where it lies when it can be mapped: reading it copied every byte once more.
 std::unique_ptr<ProjectTextScanner> ScanProjectFile(const std::string& path) {
   const auto file = platform::OpenForReading(platform::PathFromUtf8(path));
   if (!file) return nullptr;
   auto scanner = std::make_unique<ProjectTextScanner>();
+  if (const std::unique_ptr<platform::FileMapping> mapping = file->Map()) {
+    const std::string_view bytes = mapping->Bytes();
+    for (std::size_t at = 0; at < bytes.size(); at += kScanChunk) scanner->Feed(bytes.substr(at, kScanChunk));
+    return scanner;
+  }
   std::string chunk(kScanChunk, '\0');
   for (std::size_t got; (got = file->Read(chunk.data(), chunk.size())) != 0;) {
     scanner->Feed(std::string_view(chunk.data(), got));

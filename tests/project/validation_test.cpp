@@ -100,47 +100,56 @@ TEST(project_Validation, RewriteLongerThanOneWriteChunk) {
 }
 
 // With CR LF throughout, the rewrite changes nothing but the keys, which are written where they
-// stand; keys and line ends across the scan's pieces (1 MiB) are seen like any others.
+// stand; keys and line ends across the scan's pieces (1 MiB) are seen like any others, whether the
+// file is scanned where it lies or read.
 TEST(project_Validation, CrLfThroughoutIsPatchedInPlace) {
-  const std::size_t piece = 1 << 20;
-  std::string filler = "// ";
-  while (filler.size() < piece - 9) filler += filler.size() % 70 == 0 ? "\r\n" : "c";
-  const std::string project = BuildProject({});
-  // TQ5ASupportVersion straddles the first piece's end.
-  const std::string text = filler + "TQ5ASupportVersion\r\n" + project;
-  ASSERT_LT(filler.size(), piece);
-  ASSERT_GT(filler.size() + 18, piece);
-  const std::string path = WriteProject(text);
-  {
-    PlatformDouble platform;
-    RecordingUserInterface recorder;
-    ASSERT_TRUE(ValidateAndPrepareProject(path));
-    EXPECT_EQ(recorder.MessageKeys(), Keys{});
-    EXPECT_EQ(platform.Calls(PlatformCall::PatchFile), 1);
-    EXPECT_EQ(platform.Calls(PlatformCall::CreateForWriting), 0);
-  }
-  std::string expected = text;
-  for (std::size_t at = expected.find("TQ5ASupportVersion"); at != std::string::npos;
-       at = expected.find("TQ5ASupportVersion", at)) {
-    expected.replace(at, 18, "TQ6ASupportVersion");
-  }
-  EXPECT_EQ(testfiles::Read(path), expected);
+  for (const bool mapped : {true, false}) {
+    SCOPED_TRACE(mapped ? "mapped" : "read");
+    const auto noMapping = [mapped](PlatformDouble& platform) {
+      if (!mapped) platform.Fail(PlatformCall::Map, "temp_project");
+    };
+    const std::size_t piece = 1 << 20;
+    std::string filler = "// ";
+    while (filler.size() < piece - 9) filler += filler.size() % 70 == 0 ? "\r\n" : "c";
+    const std::string project = BuildProject({});
+    // TQ5ASupportVersion straddles the first piece's end.
+    const std::string text = filler + "TQ5ASupportVersion\r\n" + project;
+    ASSERT_LT(filler.size(), piece);
+    ASSERT_GT(filler.size() + 18, piece);
+    const std::string path = WriteProject(text);
+    {
+      PlatformDouble platform;
+      noMapping(platform);
+      RecordingUserInterface recorder;
+      ASSERT_TRUE(ValidateAndPrepareProject(path));
+      EXPECT_EQ(recorder.MessageKeys(), Keys{});
+      EXPECT_EQ(platform.Calls(PlatformCall::PatchFile), 1);
+      EXPECT_EQ(platform.Calls(PlatformCall::CreateForWriting), 0);
+    }
+    std::string expected = text;
+    for (std::size_t at = expected.find("TQ5ASupportVersion"); at != std::string::npos;
+         at = expected.find("TQ5ASupportVersion", at)) {
+      expected.replace(at, 18, "TQ6ASupportVersion");
+    }
+    EXPECT_EQ(testfiles::Read(path), expected);
 
-  // An LF without its CR right after the first piece, or a last line without line end: rewritten.
-  std::string lone = filler;
-  lone.resize(piece, 'c');
-  const std::string converted = Replaced(project, "TQ5ASupportVersion", "TQ6ASupportVersion");
-  const std::pair<std::string, std::string> rewrites[] = {
-      {lone + "\n" + project, lone + "\r\n" + converted},
-      {project + "tail", converted + "tail\r\n"},
-  };
-  for (const auto& [before, after] : rewrites) {
-    const std::string otherPath = WriteProject(before);
-    PlatformDouble platform;
-    RecordingUserInterface recorder;
-    ASSERT_TRUE(ValidateAndPrepareProject(otherPath));
-    EXPECT_EQ(platform.Calls(PlatformCall::PatchFile), 0);
-    EXPECT_EQ(testfiles::Read(otherPath), after);
+    // An LF without its CR right after the first piece, or a last line without line end: rewritten.
+    std::string lone = filler;
+    lone.resize(piece, 'c');
+    const std::string converted = Replaced(project, "TQ5ASupportVersion", "TQ6ASupportVersion");
+    const std::pair<std::string, std::string> rewrites[] = {
+        {lone + "\n" + project, lone + "\r\n" + converted},
+        {project + "tail", converted + "tail\r\n"},
+    };
+    for (const auto& [before, after] : rewrites) {
+      const std::string otherPath = WriteProject(before);
+      PlatformDouble platform;
+      noMapping(platform);
+      RecordingUserInterface recorder;
+      ASSERT_TRUE(ValidateAndPrepareProject(otherPath));
+      EXPECT_EQ(platform.Calls(PlatformCall::PatchFile), 0);
+      EXPECT_EQ(testfiles::Read(otherPath), after);
+    }
   }
 }
 
@@ -192,6 +201,10 @@ TEST(project_Validation, AReadErrorAfterOpeningIsTheFileLayersException) {
   platform.Fail(PlatformCall::Read, "temp_project");
   RecordingUserInterface recorder;
   EXPECT_THROW(ValidateAndPrepareProject(path), platform::FileError);
+  // The scan itself reads when the file cannot be mapped.
+  platform.Fail(PlatformCall::Map, "temp_project");
+  EXPECT_THROW(ValidateAndPrepareProject(path), platform::FileError);
+  EXPECT_EQ(platform.Calls(PlatformCall::Read), 2);
   EXPECT_TRUE(recorder.MessageKeys().empty());
 }
 
