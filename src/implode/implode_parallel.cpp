@@ -199,7 +199,9 @@ class SplitCompression {
   static std::uint64_t CommonSuffix(const std::uint8_t* const a, const std::uint64_t aSize, const std::uint8_t* const b,
                                     const std::uint64_t bSize,
                                     const std::function<void(std::uint64_t, std::uint64_t)>& compared) {
-    constexpr std::uint64_t kChunk = std::uint64_t{1} << 16;
+    // Each chunk compared is told at once, so that its pages can be let go of; a told chunk costs
+    // the caller a call into the kernel, so chunks are large.
+    constexpr std::uint64_t kChunk = std::uint64_t{1} << 20;
     const std::uint64_t most = std::min(aSize, bSize);
     std::uint64_t same = 0;
     while (same < most) {
