@@ -49,6 +49,29 @@ inline constexpr auto kLengthDecode = ShortCodeDecodeTable(kLengthCodeBits, kLen
 inline constexpr auto kDistanceDecode = ShortCodeDecodeTable(kDistanceCodeBits, kDistanceCodeValues);
 inline constexpr auto kAsciiDecode = AsciiDecodeTable();
 
+// What a copy's decoding needs of its length code, looked up at once on the next 8 bits: the
+// code's bits (low 4), its extra bits (next 4) and its base (from bit 8). Each look is one load
+// on the way from a token to the next, where the code and then its fields took two.
+constexpr std::array<std::uint32_t, 256> LengthFieldsTable() {
+  std::array<std::uint32_t, 256> table{};
+  for (std::size_t index = 0; index < table.size(); ++index) {
+    const std::uint32_t code = kLengthDecode[index];
+    table[index] = kLengthCodeBits[code] | (kLengthExtraBits[code] << 4) | (std::uint32_t{kLengthBases[code]} << 8);
+  }
+  return table;
+}
+// Likewise the distance's high part (low 8 bits) and its code's bits (from bit 8).
+constexpr std::array<std::uint16_t, 256> DistanceFieldsTable() {
+  std::array<std::uint16_t, 256> table{};
+  for (std::size_t index = 0; index < table.size(); ++index) {
+    const std::uint32_t high = kDistanceDecode[index];
+    table[index] = static_cast<std::uint16_t>(high | (kDistanceCodeBits[high] << 8));
+  }
+  return table;
+}
+inline constexpr auto kLengthFields = LengthFieldsTable();
+inline constexpr auto kDistanceFields = DistanceFieldsTable();
+
 // Reads the stream's bits least significant first. The decoder always keeps the next 8 bits of the
 // stream at hand after a step, so a step fails when it would leave fewer than 8 bits after it;
 // only the end-of-stream code is allowed to end on the last byte. New input is requested only
@@ -175,18 +198,19 @@ inline Token DecodeToken(BitInput& in, const bool asciiLiterals, const std::uint
     }
     return {entry & 0xFF, 0};
   }
-  const std::uint32_t lengthCode = kLengthDecode[LowBits(in.Peek(), 8)];
-  if (!drop(kLengthCodeBits[lengthCode])) return kError;
-  std::uint32_t lengthIndex = kLengthBases[lengthCode];
-  if (const std::uint32_t extraBits = kLengthExtraBits[lengthCode]; extraBits != 0) {
+  const std::uint32_t lengthFields = kLengthFields[LowBits(in.Peek(), 8)];
+  if (!drop(lengthFields & 0xF)) return kError;
+  std::uint32_t lengthIndex = lengthFields >> 8;
+  if (const std::uint32_t extraBits = (lengthFields >> 4) & 0xF; extraBits != 0) {
     lengthIndex += LowBits(in.Peek(), extraBits);
     // The end-of-stream code may end on the stream's very last byte.
     if (!drop(extraBits)) return lengthIndex == kEndLengthIndex ? Token{kEndSymbol, 0} : kError;
   }
   if (lengthIndex == kEndLengthIndex) return {kEndSymbol, 0};
   // A copy of 2 reaches 256 bytes back with 2 low bits; longer copies use the dictionary bits.
-  const std::uint32_t high = kDistanceDecode[LowBits(in.Peek(), 8)];
-  if (!drop(kDistanceCodeBits[high])) return kError;
+  const std::uint32_t distanceFields = kDistanceFields[LowBits(in.Peek(), 8)];
+  if (!drop(distanceFields >> 8)) return kError;
+  const std::uint32_t high = distanceFields & 0xFF;
   const std::uint32_t lowBits = lengthIndex == 0 ? 2 : dictionaryBits;
   const std::uint32_t distance = ((high << lowBits) | LowBits(in.Peek(), lowBits)) + 1;
   if (!drop(lowBits)) return kError;
@@ -244,20 +268,35 @@ class ExpansionWindow {
 
   // False for the end-of-stream and error tokens, which end the expansion.
   bool Take(const Token token) {
-    if (token.symbol < 256) {
-      window_[position_++] = static_cast<std::uint8_t>(token.symbol);
-    } else if (token.symbol < kEndSymbol) {
-      const std::uint32_t length = token.symbol - 254;
-      CopyMatch(window_ + position_, token.distance, length);
-      position_ += length;
-    } else {
-      return false;
+    return TakeEach(1, [token](std::size_t) { return token; });
+  }
+
+  // Takes `count` tokens, tokenAt(i) the i-th, up to the first that ends the expansion (false).
+  // The position and the window's address stay in locals meanwhile: as far as the compiler knows,
+  // the bytes written could be this object's own, and it would store and load them for each token.
+  template <typename TokenAt>
+  bool TakeEach(const std::size_t count, const TokenAt& tokenAt) {
+    std::uint8_t* const window = window_;
+    std::uint32_t position = position_;
+    for (std::size_t i = 0; i < count; ++i) {
+      const Token token = tokenAt(i);
+      if (token.symbol < 256) {
+        window[position++] = static_cast<std::uint8_t>(token.symbol);
+      } else if (token.symbol < kEndSymbol) {
+        const std::uint32_t length = token.symbol - 254;
+        CopyMatch(window + position, token.distance, length);
+        position += length;
+      } else {
+        position_ = position;
+        return false;
+      }
+      if (position >= kBlockEnd) {
+        Write(window + kHistory, kExplodeBlockSize);
+        std::memmove(window, window + kExplodeBlockSize, position - kExplodeBlockSize);
+        position -= kExplodeBlockSize;
+      }
     }
-    if (position_ >= kBlockEnd) {
-      Write(window_ + kHistory, kExplodeBlockSize);
-      std::memmove(window_, window_ + kExplodeBlockSize, position_ - kExplodeBlockSize);
-      position_ -= kExplodeBlockSize;
-    }
+    position_ = position;
     return true;
   }
 

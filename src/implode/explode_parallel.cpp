@@ -121,13 +121,15 @@ class Writer {
       std::size_t count = 0;
       const std::uint32_t* const batch = ring_.NextToEmpty(count);
       if (batch == nullptr) return;
-      for (std::size_t i = 0; i < count; ++i) {
-        const Token token = Unpacked(batch[i]);
-        if (!window_.Take(token)) {
-          window_.WriteRest();
-          result_ = ResultOf(token);
-          return;
-        }
+      std::size_t taken = 0;
+      const auto tokenAt = [batch, &taken](const std::size_t i) {
+        taken = i;
+        return Unpacked(batch[i]);
+      };
+      if (!window_.TakeEach(count, tokenAt)) {
+        window_.WriteRest();
+        result_ = ResultOf(Unpacked(batch[taken]));
+        return;
       }
       ring_.Emptied();
     }
